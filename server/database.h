@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+// A statement that failed for a reason the caller cannot act on (disk full, lost connection,
+// broken schema). The HTTP layer turns it into a 500 answer.
+class DatabaseError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One connection to SQLite (a file) or PostgreSQL (a postgresql:// URL), brought to the current
+// schema on open. Every statement is prepared once and reused with bound values.
+class Database
+{
+public:
+    enum class Dialect { Sqlite, Postgres };
+    using Row = QVariantList;
+
+    // spec: a file path (optionally prefixed "sqlite:") or postgresql://user:password@host:port/name
+    // with libpq options such as sslmode or host (a socket folder) as query items.
+    static std::unique_ptr<Database> open(const QString &spec, QString *error);
+    ~Database();
+
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    [[nodiscard]] Dialect dialect() const { return m_dialect; }
+    [[nodiscard]] int schemaVersion();
+
+    QList<Row> select(const QString &sql, const QVariantList &values = {});
+    std::optional<Row> selectOne(const QString &sql, const QVariantList &values = {});
+    // Answers the number of rows the statement changed.
+    int execute(const QString &sql, const QVariantList &values = {});
+
+    // Runs work in one transaction; an exception rolls it back and propagates.
+    template<typename Work>
+    auto transaction(Work &&work)
+    {
+        begin();
+        try {
+            if constexpr (std::is_void_v<decltype(work())>) {
+                work();
+                commit();
+            } else {
+                auto result = work();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+private:
+    Database(QSqlDatabase connection, Dialect dialect);
+
+    bool migrate(QString *error);
+    void setSchemaVersion(int version);
+    QSqlQuery &run(const QString &sql, const QVariantList &values);
+    void begin();
+    void commit();
+    void rollback();
+
+    QSqlDatabase m_connection;
+    Dialect m_dialect;
+    QHash<QString, QSqlQuery> m_statements;
+};
