@@ -30,6 +30,9 @@ public:
     // spec: a file path (optionally prefixed "sqlite:") or postgresql://user:password@host:port/name
     // with libpq options such as sslmode or host (a socket folder) as query items.
     static std::unique_ptr<Database> open(const QString &spec, QString *error);
+    // A configured but unopened connection for spec, for tools that manage databases themselves.
+    static QSqlDatabase connection(const QString &spec, const QString &connectionName);
+    static bool isPostgres(const QString &spec);
     ~Database();
 
     Database(const Database &) = delete;
