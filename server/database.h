@@ -24,7 +24,10 @@ public:
 class Database
 {
 public:
-    enum class Dialect { Sqlite, Postgres };
+    enum class Dialect {
+        Sqlite,
+        Postgres
+    };
     using Row = QVariantList;
 
     // spec: a file path (optionally prefixed "sqlite:") or postgresql://user:password@host:port/name
@@ -47,8 +50,7 @@ public:
     int execute(const QString &sql, const QVariantList &values = {});
 
     // Runs work in one transaction; an exception rolls it back and propagates.
-    template<typename Work>
-    auto transaction(Work &&work)
+    template<typename Work> auto transaction(Work &&work)
     {
         begin();
         try {

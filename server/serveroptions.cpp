@@ -40,20 +40,15 @@ Decoded<ServerOptions> ServerOptions::parse(const QStringList &arguments)
     const QCommandLineOption listen(u"listen"_s, u"Address to listen on (default 127.0.0.1)."_s, u"address"_s);
     const QCommandLineOption port(u"port"_s, u"TCP port; 0 lets the system choose (default 8765)."_s, u"port"_s);
     const QCommandLineOption dataDir(u"data-dir"_s, u"Folder for the database and the outbox."_s, u"folder"_s);
-    const QCommandLineOption database(u"database"_s, u"SQLite file, or postgresql://user:password@host:port/name."_s,
-                                      u"spec"_s);
+    const QCommandLineOption database(u"database"_s, u"SQLite file, or postgresql://user:password@host:port/name."_s, u"spec"_s);
     const QCommandLineOption outbox(u"outbox"_s, u"Folder that receives outgoing mail as .eml files."_s, u"folder"_s);
-    const QCommandLineOption latest(u"latest-version"_s, u"Version /api/version announces (default 1.0.0)."_s,
-                                    u"version"_s);
-    const QCommandLineOption hashing(u"password-hashing"_s,
-                                     u"argon2id cost: interactive (default), moderate, or minimal (tests only)."_s,
+    const QCommandLineOption latest(u"latest-version"_s, u"Version /api/version announces (default 1.0.0)."_s, u"version"_s);
+    const QCommandLineOption hashing(u"password-hashing"_s, u"argon2id cost: interactive (default), moderate, or minimal (tests only)."_s,
                                      u"cost"_s);
-    const QCommandLineOption sessions(u"session-lifetime"_s, u"Seconds a sign-in token stays valid (default 30 days)."_s,
-                                      u"seconds"_s);
-    const QCommandLineOption codes(u"reset-code-lifetime"_s, u"Seconds a reset code stays valid (default 900)."_s,
-                                   u"seconds"_s);
-    const QCommandLineOption requestTimeout(u"request-timeout"_s,
-                                            u"Seconds a client may take to send one request (default 30)."_s, u"seconds"_s);
+    const QCommandLineOption sessions(u"session-lifetime"_s, u"Seconds a sign-in token stays valid (default 30 days)."_s, u"seconds"_s);
+    const QCommandLineOption codes(u"reset-code-lifetime"_s, u"Seconds a reset code stays valid (default 900)."_s, u"seconds"_s);
+    const QCommandLineOption requestTimeout(u"request-timeout"_s, u"Seconds a client may take to send one request (default 30)."_s,
+                                            u"seconds"_s);
     const QCommandLineOption maxBody(u"max-body-bytes"_s, u"Largest accepted request body (default 4 MiB)."_s, u"bytes"_s);
     const QCommandLineOption secretFile(u"secret-file"_s,
                                         u"Key file for reset codes and limits, created 0600 if missing "
@@ -64,20 +59,19 @@ Decoded<ServerOptions> ServerOptions::parse(const QStringList &arguments)
                                          u"Seconds over which sign-in failures, reset codes and code guesses "
                                          "are counted (default 900)."_s,
                                          u"seconds"_s);
-    const QCommandLineOption iconFetches(u"icon-fetches-per-minute"_s,
-                                         u"Site icons fetched per client and minute (default 30)."_s, u"count"_s);
+    const QCommandLineOption iconFetches(u"icon-fetches-per-minute"_s, u"Site icons fetched per client and minute (default 30)."_s,
+                                         u"count"_s);
     const QCommandLineOption privateIcons(u"allow-private-icon-hosts"_s,
                                           u"Let the icon fetcher reach loopback, private and link-local hosts on "
                                           "any port (tests, intranets)."_s);
-    const QCommandLineOption listCache(u"list-cache-mb"_s,
-                                       u"Memory for serialised website lists, all accounts together (default 256)."_s,
+    const QCommandLineOption listCache(u"list-cache-mb"_s, u"Memory for serialised website lists, all accounts together (default 256)."_s,
                                        u"MiB"_s);
     const QCommandLineOption trustedProxy(u"trusted-proxy"_s,
                                           u"Address of a load balancer whose X-Forwarded-For names the client; "
                                           "may be repeated."_s,
                                           u"address"_s);
-    parser.addOptions({listen, port, dataDir, database, outbox, latest, hashing, sessions, codes, requestTimeout, maxBody,
-                       secretFile, limitWindow, iconFetches, privateIcons, listCache, trustedProxy});
+    parser.addOptions({listen, port, dataDir, database, outbox, latest, hashing, sessions, codes, requestTimeout, maxBody, secretFile,
+                       limitWindow, iconFetches, privateIcons, listCache, trustedProxy});
     if (!parser.parse(arguments))
         return Failure::failure(parser.errorText());
     if (parser.isSet(u"help"_s))
@@ -98,11 +92,9 @@ Decoded<ServerOptions> ServerOptions::parse(const QStringList &arguments)
         ? parser.value(dataDir)
         : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/corvane-server"_s;
     options.dataDirectory = QDir(options.dataDirectory).absolutePath();
-    options.database = parser.isSet(database) ? parser.value(database)
-                                              : QDir(options.dataDirectory).filePath(u"corvane.sqlite"_s);
-    options.outboxDirectory = QDir(parser.isSet(outbox) ? parser.value(outbox)
-                                                        : QDir(options.dataDirectory).filePath(u"outbox"_s))
-                                  .absolutePath();
+    options.database = parser.isSet(database) ? parser.value(database) : QDir(options.dataDirectory).filePath(u"corvane.sqlite"_s);
+    options.outboxDirectory
+        = QDir(parser.isSet(outbox) ? parser.value(outbox) : QDir(options.dataDirectory).filePath(u"outbox"_s)).absolutePath();
     if (parser.isSet(latest))
         options.latestVersion = parser.value(latest);
     if (parser.isSet(hashing)) {
@@ -128,8 +120,8 @@ Decoded<ServerOptions> ServerOptions::parse(const QStringList &arguments)
     }
     if (parser.isSet(maxBody) && !positiveNumber(parser.value(maxBody), std::numeric_limits<qint64>::max(), &options.maxBodyBytes))
         return Failure::failure(u"--max-body-bytes needs a positive number"_s);
-    options.secretFile = QDir(options.dataDirectory).absoluteFilePath(
-        parser.isSet(secretFile) ? parser.value(secretFile) : u"server.key"_s);
+    options.secretFile
+        = QDir(options.dataDirectory).absoluteFilePath(parser.isSet(secretFile) ? parser.value(secretFile) : u"server.key"_s);
     options.allowPrivateIconHosts = parser.isSet(privateIcons);
     qint64 count = 0;
     if (parser.isSet(iconFetches)) {
